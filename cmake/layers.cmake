@@ -133,7 +133,7 @@ renumber_layer(tools/demo USES host db LOWER)
 # goes through; undo: a journal entry taken back, above the changes it undoes.
 renumber_feature(common CORE text host db)
 renumber_feature(journal CORE common host db GUI core drive widgets)
-renumber_feature(preview CORE common db GUI widgets)
+renumber_feature(preview CORE common db GUI session widgets)
 renumber_feature(session CORE journal preview common host db)
 renumber_feature(change CORE journal common host db)
 renumber_feature(rules CORE session change journal common host db GUI core drive widgets)

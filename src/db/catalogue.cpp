@@ -106,4 +106,8 @@ QString firstValuesSql(Database& database, const CatalogueTable& table, const Ca
 
 QString engineStatement(Database& database, const QString& sql) { return dialect(database).engineStatement(sql); }
 
+QString comparedColumn(Database& database, const CatalogueColumn& column, const QString& expression) {
+  return dialect(database).comparedColumn(column, expression);
+}
+
 }  // namespace db

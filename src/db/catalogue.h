@@ -65,6 +65,10 @@ Catalogue readCatalogue(Database& database);
 // other rules: "x COLLATE DATABASE_DEFAULT" (the embedded engine: its default, SQLSERVER_CI).
 QString inDefaultCollation(Database& database, const QString& expression);
 
+// A character column as a comparison with text literals takes it ("c IN ('0013')"): as it is, or
+// read through nvarchar(4000) where the engine compares no text or ntext (SQL Server).
+QString comparedColumn(Database& database, const CatalogueColumn& column, const QString& expression);
+
 // ---- Properties, keys, constraints and triggers -------------------------------------------------
 
 struct ColumnProperties {

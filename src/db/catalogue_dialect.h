@@ -21,6 +21,7 @@ class CatalogueDialect {
   virtual std::vector<TableTrigger> readTriggers(Database& database) const = 0;
   virtual QString firstValuesSql(const CatalogueTable& table, const CatalogueColumn& column, int rows) const = 0;
   virtual QString engineStatement(const QString& sql) const = 0;
+  virtual QString comparedColumn(const CatalogueColumn& column, const QString& expression) const = 0;
 };
 
 const CatalogueDialect& sqlServerCatalogue();

@@ -153,6 +153,8 @@ class SqliteCatalogue final : public CatalogueDialect {
   }
 
   QString engineStatement(const QString& sql) const override { return kEmbeddedOnly + sql; }
+  // Every text of the engine compares as it is.
+  QString comparedColumn(const CatalogueColumn&, const QString& expression) const override { return expression; }
 };
 
 }  // namespace

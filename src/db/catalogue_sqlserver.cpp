@@ -107,6 +107,10 @@ class SqlServerCatalogue final : public CatalogueDialect {
   }
 
   QString engineStatement(const QString& sql) const override { return sql; }
+  // text and ntext take no comparison with a literal (Msg 402).
+  QString comparedColumn(const CatalogueColumn& column, const QString& expression) const override {
+    return column.large() ? QStringLiteral("CAST(%1 AS nvarchar(4000))").arg(expression) : expression;
+  }
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "host/host_tables.h"
 #include "db/database.h"
+#include "core/batch/batch_ops.h"
 #include "core/batch/batch_sql.h"
 #include "gui/batch/batch_window.h"
 #include "core/single/single_sql.h"
@@ -86,7 +87,9 @@ class SingleRenumber : public Operation {
     const Snapshot s = renamed(before, host::kSingleCascade, u("0007"), u("18001"));
     return renamedColumn(s, u("员工工号编码规则"), u("流水号"), u("NULL"), u("1"), u("ID=") + ruleRowId);
   }
-  QStringList successMessages() override { return {single::successMessage(u("张三"), u("18001"))}; }
+  QStringList successMessages() override {
+    return {single::successMessage(u("张三"), u("18001"), common::Leftovers{})};
+  }
   void checkUnchangedWindow(Problems& p) override {
     p.same(u("18001"), w->Text4->text(), u("new number box"));
     p.same(u("0007"), w->MSFlexGrid1->TextMatrix(1, 1), u("list cell"));
@@ -103,6 +106,7 @@ class BatchApply : public Operation {
   frm员工工号统一修改* w = list.w;
   const QStringList olds = list.olds;
   const QStringList news{u("12001"), u("12002"), u("12003")};
+  qint64 rows = 0;
   BatchApply() {
     w->Command2->click();
     if (w->Command4->isEnabled()) w->Command4->click();  // the export window, closed at once
@@ -111,6 +115,7 @@ class BatchApply : public Operation {
   QString ready() override {
     if (column(1) != olds || column(2) != news)
       return u("list ") + column(1).join(u(",")) + u(" / ") + column(2).join(u(","));
+    rows = batch::rewrittenRows(h.session(), olds);  // asked about before the change
     return w->Command3->isEnabled() ? QString() : u("the check did not pass");
   }
   void act() override { w->Command3->click(); }
@@ -125,7 +130,10 @@ class BatchApply : public Operation {
     for (int i = 0; i < olds.size(); ++i) s = renamed(s, host::kBatchApply, olds[i], news[i]);
     return s;
   }
-  QStringList successMessages() override { return {u("修改完成")}; }
+  QStringList successMessages() override {
+    // How much it changes (the register's and the other columns' rows under the old numbers), then done.
+    return {batch::applyQuestion(olds.size(), rows), batch::applyDoneMessage(common::Leftovers{})};
+  }
   void checkUnchangedWindow(Problems& p) override {
     p.same(olds.join(u(",")), column(1).join(u(",")), u("old numbers"));
     p.same(news.join(u(",")), column(2).join(u(",")), u("new numbers"));

@@ -49,7 +49,7 @@ struct BatchList {
       w->Command3->click();
     }
     const QStringList messages = h.messages().mid(shown);
-    if (messages == QStringList{u("修改完成")}) {
+    if (!messages.isEmpty() && messages.last().startsWith(u("修改完成"))) {
       Snapshot expected = before;
       for (int i = 0; i < olds.size(); ++i) expected = renamed(expected, host::kBatchApply, olds[i], news[i]);
       p.same(QString(), difference(expected, snapshot()), u("applied"));

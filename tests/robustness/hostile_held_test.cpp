@@ -64,7 +64,7 @@ void singleRenumber(Problems& p, Harness& h, int box, const QString& text, bool 
     p.same(preview::tooLongMessage(*tooLong), message, u("message"));
     p.same(QString(), difference(before, snapshot()), u("database"));
   } else {
-    p.same(single::successMessage(name, typed.number), message, u("message"));
+    p.same(single::successMessage(name, typed.number, common::Leftovers{}), message, u("message"));
     p.same(QString(), difference(expected(before, typed.number), snapshot()), u("database"));
   }
 }
@@ -124,7 +124,7 @@ TEST(HostileInput, EmployeeNumbersHeldInTheDatabase) {
       w.Command4->click();
       w.Command3->click();
     }
-    if (h.messages().mid(shown) == QStringList{u("修改完成")}) {
+    if (h.messages().size() > shown && h.messages().last().startsWith(u("修改完成"))) {
       Snapshot expected = before;
       for (int i = 0; i < olds.size(); ++i) expected = renamed(expected, host::kBatchApply, olds[i], news[i]);
       p.same(QString(), difference(expected, snapshot()), u("applied"));

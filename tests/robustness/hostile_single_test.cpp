@@ -180,11 +180,14 @@ TEST(HostileInput, SingleWindowNewNumberBox) {
         p.same(u("0007"), w.MSFlexGrid1->TextMatrix(1, 1), u("list cell"));
         return;
       }
-      const QStringList sent = asked + QStringList{common::holdersUnionSql(pinned::refColumns(), {n}),
-                                                   common::registerHoldersSql({u("0007"), n}, common::Lock::Held),
-                                                   single::renumberBatch(u("0007"), n, {})};
+      const QStringList sent =
+          asked +
+          QStringList{common::holdersUnionSql(pinned::refColumns(), {n}),
+                      common::registerHoldersSql({u("0007"), n}, common::Lock::Held),
+                      single::renumberBatch(u("0007"), n, {})} +
+          common::leftoverStatements(h.database(), h.session().catalogue(), h.session().rewritten(), {u("0007")});
       p.same(sent.join(u(" / ")), log.join(u(" / ")), u("statements"));
-      p.same(single::successMessage(u("张三"), n), message, u("message"));
+      p.same(single::successMessage(u("张三"), n, common::Leftovers{}), message, u("message"));
       p.same(QString(), difference(renamed(before, host::kSingleCascade, u("0007"), n), snapshot()), u("database"));
       p.same(n, w.MSFlexGrid1->TextMatrix(1, 1), u("list cell"));
     }

@@ -9,6 +9,7 @@
 #include "host/host_tables.h"
 #include "core/batch/batch_sql.h"
 #include "core/common/holders.h"
+#include "core/common/catalogue.h"
 #include "core/common/number_key.h"
 #include "core/journal/journal.h"
 #include "core/rules/rules_ops.h"
@@ -256,6 +257,24 @@ std::optional<preview::TooLong> newNumbersTooLong(session::Session& session, con
   return preview::firstTooLong(session.catalogue(), applyColumns(session.added()), numbers);
 }
 
+qint64 rewrittenRows(session::Session& session, const QStringList& oldNumbers, const Progress& progress) {
+  db::Database& database = session.database();
+  const db::Catalogue& catalogue = session.catalogue();
+  std::vector<common::CountedColumn> columns;
+  for (const host::RefColumn& c : session.allColumns())
+    if (common::missingFrom(catalogue, {c}).empty()) columns.push_back({c, true});
+  if (oldNumbers.isEmpty() || columns.empty()) return 0;
+  const Stepper step(progress, database);
+  return step.run([&] {
+    const std::vector<std::vector<qint64>> counts = common::joinedCounts(
+        database, columns, oldNumbers, common::kAskedPerStatement, [&](int done, int total) { step(done, total); });
+    qint64 rows = 0;
+    for (const std::vector<qint64>& column : counts)
+      for (const qint64 n : column) rows += n;
+    return rows;
+  });
+}
+
 ApplyPlan planApply(session::Session& session, const Rows& rows, Purpose purpose, const Progress& progress) {
   db::Database& database = session.database();
   ApplyPlan plan;
@@ -293,6 +312,11 @@ ApplyPlan planApply(session::Session& session, const Rows& rows, Purpose purpose
       plan.refusal = std::move(missing);
       return plan;
     }
+    // How much it changes, counted as the preview counts it, before anything else is asked.
+    QStringList olds;
+    for (const Row& r : rows)
+      if (r.oldNo != r.newNo) olds << r.oldNo;
+    plan.questions.push_back({applyQuestion(olds.size(), rewrittenRows(session, olds, progress)), true});
     plan.held = heldElsewhere(session, rows, progress);
     if (!plan.held.empty()) plan.questions.push_back({heldQuestion(plan.held), true});
   }

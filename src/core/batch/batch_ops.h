@@ -103,14 +103,19 @@ struct ApplyPlan : change::Plan {
   // Rows of the other columns already under the new numbers: the question, and what its 是 merges.
   std::vector<HeldNumber> held;
 };
+// The rows an apply rewrites under the old numbers (each once), all its columns the database has
+// together, counted as the preview counts them (its totalOld): one joined statement per slice of
+// the numbers, on the catalogue kept for the connection. Throws db::DbError; a stop throws
+// common::Cancelled.
+qint64 rewrittenRows(session::Session& session, const QStringList& oldNumbers, const Progress& progress = {});
 // A preview asks nothing: its impact lists the rows already under the new numbers.
 enum class Purpose { Apply, Preview };
 // The plan of applying rows. The register is read once for every old and changed new number
 // (common::registerHolders, many to a statement): the manual check and the count before each row
 // (firstRefusedRow, the earlier rows' renames applied) run on what was read. Then a new number
-// that a column the apply rewrites cannot hold refuses it (newNumbersTooLong); for the apply, the
-// rows of the other columns under the new numbers are found (heldElsewhere) and asked about
-// (heldQuestion). Reads only; progress counts the numbers read, then the slices of the other
+// that a column the apply rewrites cannot hold refuses it (newNumbersTooLong); for the apply, it
+// first asks whether to go on (applyQuestion: the rows counted by rewrittenRows), then the rows of the other columns under the new numbers are found
+// (heldElsewhere) and asked about (heldQuestion). Reads only; progress counts the numbers read, then the slices of the other
 // columns. Throws db::DbError; a stop throws common::Cancelled.
 ApplyPlan planApply(session::Session& session, const Rows& rows, Purpose purpose = Purpose::Apply,
                     const Progress& progress = {});

@@ -13,6 +13,7 @@
 #include "host/host_tables.h"
 #include "core/preview/column_widths.h"
 #include "core/common/holders.h"
+#include "core/common/leftovers.h"
 
 namespace batch {
 
@@ -98,7 +99,9 @@ QString stagedMessage(qint64 count);
 // The staging refused because the rows under the "9" numbers changed after its merge question.
 QString stagingChangedMessage();
 inline const char16_t* kNoStaging = u"没有无岗位员工";
-inline const char16_t* kApplyDone = u"修改完成";
+// "修改完成", then on a line of its own what other tables still hold under the old numbers
+// (common::Leftovers::doneLine); nothing of them when they could not be read.
+QString applyDoneMessage(const std::optional<common::Leftovers>& left);
 // A passed check over rowCount rows, repaired of them replaced automatically.
 QString passedMessage(qint64 rowCount, qint64 repaired);
 // The listing left out employees of the rule without a position.
@@ -120,6 +123,9 @@ struct HeldNumber {
   QString tables;
   bool operator==(const HeldNumber&) const = default;
 };
+// The first question before an apply: how many employees' numbers change (the rows whose new
+// number differs from the old) and how many rows it rewrites, all columns together.
+QString applyQuestion(qint64 employees, qint64 rows);
 // The question before an apply that would merge such rows into the renumbered employees: one
 // line per number (the first on the heading's line), bounded as every long list (text::listedText).
 QString heldQuestion(const std::vector<HeldNumber>& held);

@@ -100,6 +100,14 @@ Impact counted(db::Database& database, const std::vector<Column>& columns, const
     out.totalNew += ci.newRows;
     out.columns.push_back(ci);
   }
+  // The rows the renumber leaves behind under the old numbers.
+  QStringList olds;
+  for (const Pair& p : pairs)
+    if (p.first != p.second) olds << p.first;
+  std::vector<common::Rewritten> rewritten;
+  for (const Column& c : columns) rewritten.emplace_back(c.table, c.column);
+  out.leftovers =
+      common::leftovers(database, catalogue, rewritten, olds, [&](int, int) { step(std::max(total - 1, 0), total); });
   return out;
 }
 
@@ -173,6 +181,7 @@ QString script(const ScriptHeader& h, const Impact& impact, const QStringList& e
                        .arg(c.newRows)) +
            nl;
   for (const QString& line : stayingLines(impact)) s += comment(line) + nl;
+  if (const QString line = impact.leftovers.previewLine(); !line.isEmpty()) s += comment(line) + nl;
   for (const ColumnImpact& c : impact.columns)
     if (c.lack != Lack::None)
       s += comment(QStringLiteral("  %1.%2：%3").arg(c.column.table, c.column.column, lackText(c.lack))) + nl;
@@ -238,6 +247,7 @@ QString table(const Impact& impact) {
   s += QStringLiteral("合计\t%1列\t%2\t%3\n").arg(impact.columns.size()).arg(impact.totalOld).arg(impact.totalNew);
   if (impact.totalNew > 0) s += QStringLiteral("* 新工号已有记录，修改后将并入该员工\n");
   for (const QString& line : stayingLines(impact)) s += line + u'\n';
+  if (const QString line = impact.leftovers.previewLine(); !line.isEmpty()) s += line + u'\n';
   return s;
 }
 

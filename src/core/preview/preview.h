@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/common/holders.h"
+#include "core/common/leftovers.h"
 #include "core/common/progress.h"
 
 namespace db {
@@ -52,6 +53,8 @@ struct Impact {
   std::vector<ColumnImpact> columns;  // in the renumber's order
   std::vector<EmployeeImpact> employees;  // one per pair, in the given order
   qint64 totalOld = 0, totalNew = 0, totalStaying = 0;
+  // The rows under the old numbers in the character columns the renumber does not rewrite.
+  common::Leftovers leftovers;
   // The tables and columns the database lacks, in the renumber's order: "出勤", "员工记录.工号".
   QStringList missing() const;
 };
@@ -66,7 +69,9 @@ using Pair = std::pair<QString, QString>;  // old number, new number
 // (common::joinedCounts: a thousand pairs in about a dozen statements, each within the statement
 // limits). A pair whose numbers are equal moves nothing and merges nothing. Progress counts the
 // columns (total: all of them), before each statement their share of the numbers done; a stop
-// throws common::Cancelled. Throws db::DbError.
+// throws common::Cancelled. Then the old numbers of the pairs that change are looked for in the
+// character columns the renumber does not rewrite (common::leftovers, on the catalogue read: one
+// statement more for a thousand pairs). Throws db::DbError.
 Impact impact(db::Database& database, const std::vector<Column>& columns, const std::vector<Pair>& pairs,
               const common::Progress& progress = {});
 
@@ -96,7 +101,8 @@ QStringList stayingLines(const Impact& impact);
 // The impact as a plain-text table for a terminal: a heading line, one line per column (table,
 // column, rows under the old number, rows under the new number, tab-separated; an added column
 // marked, a column whose new number already has rows marked with "*", a missing one with its
-// lackText instead of the counts), then the totals and the stayingLines.
+// lackText instead of the counts), then the totals, the stayingLines and the leftovers'
+// previewLine.
 QString table(const Impact& impact);
 
 // The script as a file's bytes: UTF-8 with a byte-order mark (what SQL Server's editor reads).

@@ -49,6 +49,17 @@ void Session::readAdded() {
 
 QString Session::openJournal() { return journal_.open(database_); }
 
+std::vector<common::Rewritten> Session::rewritten() const {
+  std::vector<common::Rewritten> out;
+  for (const host::RefColumn& c : allColumns()) out.emplace_back(c.tableName(), c.columnName());
+  return out;
+}
+
+common::Leftovers Session::leftovers(const QStringList& numbers) {
+  if (numbers.isEmpty()) return {};
+  return common::leftovers(database_, catalogue(), rewritten(), numbers);
+}
+
 const db::Catalogue& Session::catalogue() {
   const quint64 serial = database_.serial();
   if (serial == 0 || serial != catalogueSerial_) {

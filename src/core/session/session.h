@@ -13,6 +13,7 @@
 #include "db/catalogue.h"
 #include "host/host_tables.h"
 #include "core/common/added_columns.h"
+#include "core/common/leftovers.h"
 #include "core/preview/preview.h"
 #include "core/journal/journal.h"
 
@@ -58,6 +59,13 @@ class Session {
   const std::vector<host::RefColumn>& added() const { return added_; }
   // Every column a renumber rewrites: the built-in ones, then the added ones.
   std::vector<host::RefColumn> allColumns() const { return host::allColumns(added_); }
+
+  // The rows left under the numbers in the character columns no renumber rewrites
+  // (common::leftovers, all but allColumns(), on the catalogue kept for the connection; nothing is
+  // read for no numbers). Throws db::DbError.
+  common::Leftovers leftovers(const QStringList& numbers);
+  // allColumns() as tables and columns.
+  std::vector<common::Rewritten> rewritten() const;
 
   // ---- The catalogue ---------------------------------------------------------------------------
   // What the database declares (db::readCatalogue): read at the first call on an open connection,

@@ -113,7 +113,9 @@ QString noNewNumberMessage();
 // "新工号不能含有“%”：只能由字母和数字组成".
 QString refusedNumberMessage(const QString& refused);
 QString numberTakenMessage(const QString& number);
-QString successMessage(const QString& name, const QString& newNumber);
+// "修改成功请通知张三 工号已经改成0012", then on a line of its own what other tables still hold under
+// the old number (common::Leftovers::doneLine); nothing of them when they could not be read.
+QString successMessage(const QString& name, const QString& newNumber, const std::optional<common::Leftovers>& left);
 // The question before a renumber to a number that records already carry (held as holdingsText gives it).
 QString mergeQuestion(const QString& newNumber, const QString& held);
 // The selected employee no longer holds the old number (someone else changed it meanwhile).

@@ -362,7 +362,13 @@ void frm员工工号统一修改::apply() {
     bringIntoView(showOutcome(plan->outcome));
   }
   if (!done || !done->done()) return;
-  widgets::msg(this, QString::fromUtf16(kApplyDone));
+  // What other tables still hold under the old numbers.
+  QStringList olds;
+  for (const Row& r : plan->rows)
+    if (r.oldNo != r.newNo) olds << r.oldNo;
+  std::optional<common::Leftovers> left;
+  drive::guarded(this, [&] { left = session_.leftovers(olds); });
+  widgets::msg(this, applyDoneMessage(left));
   列表();  // the new numbers are the employees' numbers now
 }
 

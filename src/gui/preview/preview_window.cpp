@@ -1,6 +1,7 @@
 #include "gui/preview/preview_window.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include "gui/widgets/app_info.h"
 #include "gui/widgets/dialogs.h"
 #include "gui/widgets/flex_grid.h"
+#include "core/session/session.h"
 
 namespace {
 const QString kColumnsFormat =
@@ -42,8 +44,14 @@ frm影响预览::frm影响预览(QWidget* parent) : QWidget(parent) {
   MSFlexGrid2->hide();
   Command1 = new QPushButton(QStringLiteral("导出SQL"), this);
   Command2 = new QPushButton(QStringLiteral("关闭"), this);
+  Combo1 = new QComboBox(this);
+  Command3 = new QPushButton(QStringLiteral("加入修改列表"), this);
+  Combo1->hide();
+  Command3->hide();
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Command1);
+  buttons->addWidget(Combo1);
+  buttons->addWidget(Command3);
   buttons->addStretch();
   buttons->addWidget(Command2);
   auto* grids = new QHBoxLayout;
@@ -63,6 +71,23 @@ frm影响预览::frm影响预览(QWidget* parent) : QWidget(parent) {
       widgets::msg(this, QStringLiteral("SQL脚本已保存到") + QDir::toNativeSeparators(path));
   });
   connect(Command2, &QPushButton::clicked, this, [this] { close(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { addChosen(); });
+}
+
+void frm影响预览::addChosen() {
+  const int i = Combo1->currentIndex();
+  if (!addTo || i < 0 || std::size_t(i) >= leftovers_.size()) return;
+  const common::Leftover chosen = leftovers_[std::size_t(i)];
+  if (const QString why = addTo->addColumn({chosen.table, chosen.column}); !why.isEmpty()) {
+    widgets::msg(this, why);
+    return;
+  }
+  leftovers_.erase(leftovers_.begin() + i);
+  Combo1->removeItem(i);
+  Combo1->setVisible(!leftovers_.empty());
+  Command3->setVisible(!leftovers_.empty());
+  widgets::msg(
+      this, QStringLiteral("%1.%2已加入修改列表，每次修改工号时一并改写；请重新预览").arg(chosen.table, chosen.column));
 }
 
 void frm影响预览::显示(const QString& caption, const preview::Impact& impact, const QString& script,
@@ -118,7 +143,14 @@ void frm影响预览::显示(const QString& caption, const preview::Impact& impa
                       .arg(impact.totalOld)
                       .arg(impact.totalNew)
                       .arg(impact.totalNew > 0 ? QStringLiteral("（已标色，修改后将并入该员工）") : QString()) +
-                  (QStringList{QString()} + preview::stayingLines(impact)).join(u'\n') + missingLine(impact));
+                  (QStringList{QString()} + preview::stayingLines(impact)).join(u'\n') + missingLine(impact) +
+                  (impact.leftovers.columns.empty() ? QString() : u'\n' + impact.leftovers.previewLine()));
+  leftovers_ = impact.leftovers.columns;
+  Combo1->clear();
+  for (const common::Leftover& l : leftovers_)
+    Combo1->addItem(QStringLiteral("%1.%2 %3行").arg(l.table, l.column).arg(l.rows));
+  Combo1->setVisible(addTo && !leftovers_.empty());
+  Command3->setVisible(addTo && !leftovers_.empty());
 }
 
 bool frm影响预览::导出SQL(const QString& path) {

@@ -4,12 +4,17 @@
 // "导出SQL" saves the exact statements the renumber would send as a T-SQL script. Nothing is changed.
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "core/preview/preview.h"
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class FlexGrid;
+namespace session {
+class Session;
+}
 
 class frm影响预览 : public QWidget {
  public:
@@ -20,6 +25,14 @@ class frm影响预览 : public QWidget {
   FlexGrid* MSFlexGrid2 = nullptr;  // per employee (batch): 序, 原工号, 新工号, 移动行数, 新工号已有行数
   QPushButton* Command1 = nullptr;  // "导出SQL"
   QPushButton* Command2 = nullptr;  // "关闭"
+  // The columns of other tables that hold old numbers (the impact's leftovers), and "加入修改列表"
+  // for the chosen one; both hidden when there are none or addTo is unset.
+  QComboBox* Combo1 = nullptr;
+  QPushButton* Command3 = nullptr;
+
+  // The session whose renumbers "加入修改列表" adds a column to, as the database check adds one:
+  // the session of the window that asked for the preview, set by the start-up with each preview.
+  session::Session* addTo = nullptr;
 
   // Shows an impact; script is the T-SQL script "导出SQL" saves, suggestedName its file name.
   void 显示(const QString& caption, const preview::Impact& impact, const QString& script, const QString& suggestedName);
@@ -28,4 +41,6 @@ class frm影响预览 : public QWidget {
 
  private:
   QString script_, suggestedName_;
+  std::vector<common::Leftover> leftovers_;  // one per entry of Combo1
+  void addChosen();
 };

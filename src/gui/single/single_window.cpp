@@ -339,7 +339,10 @@ void frm员工Kestrune::renumber() {
   if (!done || !done->done()) return;
   FlexGrid* g = MSFlexGrid1;
   const int r = g->Row();
-  widgets::msg(this, single::successMessage(g->TextMatrix(r, kColName), plan->newNumber));
+  // What other tables still hold under the old number.
+  std::optional<common::Leftovers> left;
+  drive::guarded(this, [&] { left = session_.leftovers({plan->oldNumber}); });
+  widgets::msg(this, single::successMessage(g->TextMatrix(r, kColName), plan->newNumber, left));
   g->setTextMatrix(r, kColNumber, plan->newNumber);
   showSelection(r);  // the selection follows the employee to the new number
   forgetComposition();  // a second press finds the number taken instead of renumbering again

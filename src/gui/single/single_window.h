@@ -28,6 +28,7 @@ class frm员工Kestrune : public QWidget {
  public:
   // Works on session, which outlives the window.
   explicit frm员工Kestrune(session::Session& session, QWidget* parent = nullptr);
+  session::Session& session() const { return session_; }
 
   // Step one: search.
   QGroupBox* Frame1 = nullptr;

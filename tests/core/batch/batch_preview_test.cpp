@@ -81,9 +81,9 @@ TEST_F(BatchPreview, CountsEveryRewrittenColumnForAllRowsAndChangesNothing) {
   ASSERT_EQ(p.status, ApplyPreview::Status::Ready) << refusalMessage(p).toStdString();
   // Reads only: the register once, the catalogue kept for the widths, the impact's own catalogue,
   // then every column in one statement for all four numbers (员工档案temp also among its rows of
-  // every kind).
+  // every kind), and the old numbers in the columns no renumber rewrites.
   EXPECT_TRUE(writes(h.statements()).isEmpty()) << writes(h.statements()).join(u'\n').toStdString();
-  ASSERT_EQ(h.statements().size(), 4);
+  ASSERT_EQ(h.statements().size(), 5);
   EXPECT_TRUE(h.statements()[3].startsWith(
       u"SELECT 0 AS 列, 问.序 AS 序, 问.号 AS 工号, COUNT(*) AS 行数 FROM 员工档案 INNER JOIN (SELECT 0 AS 序, '1001' "
       u"AS 号 UNION ALL SELECT 1, '11001' UNION ALL SELECT 2, '1002' UNION ALL SELECT 3, '11002') AS 问 ON "
@@ -121,8 +121,8 @@ TEST_F(BatchPreview, CountsEveryRewrittenColumnForAllRowsAndChangesNothing) {
   EXPECT_EQ(e2.rowsMoved, 2);  // the register and the door card
   EXPECT_EQ(e2.newRows, 4);
 
-  // Progress counts the columns, all counted in the one statement; a stop ends the preview and
-  // still changes nothing.
+  // Progress counts the columns, all counted in the one statement, then the search of the columns
+  // no renumber rewrites; a stop ends the preview and still changes nothing.
   std::vector<std::pair<int, int>> steps;
   EXPECT_EQ(previewApply(session, rows, origin,
                          [&](int done, int total) {
@@ -131,7 +131,8 @@ TEST_F(BatchPreview, CountsEveryRewrittenColumnForAllRowsAndChangesNothing) {
                          })
                 .impact.totalOld,
             totalOld);
-  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, int(columns.size())}}));
+  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, int(columns.size())},
+                                                     {int(columns.size()) - 1, int(columns.size())}}));
   EXPECT_THROW(previewApply(session, rows, origin, [](int done, int) { return done < 0; }), Cancelled);
   EXPECT_EQ(testdb::difference(before, snapshot()), QString());
 }

@@ -82,7 +82,7 @@ TEST_F(BatchSlices, ApplyOfAThousandRowsInFewRoundTripsWithTheSameTexts) {
   ASSERT_EQ(preview.status, ApplyPreview::Status::Ready);
   // Every employee's register row, and the two numbers' rows in the 91 other columns.
   EXPECT_EQ(preview.impact.totalOld, 1000 + 2 * 91);
-  EXPECT_LE(h.statements().size(), 20);
+  EXPECT_LE(h.statements().size(), 21);  // and one for the columns no renumber rewrites
   h.clearStatements();
   ASSERT_TRUE(applyRows(session(), rows).applied());
   const QStringList sent = h.statements();
@@ -107,7 +107,7 @@ TEST_F(BatchSlices, ApplyOfAThousandRowsInFewRoundTripsWithTheSameTexts) {
   EXPECT_EQ(everyColumn(u"100999"_s, false), QString());
 }
 
-TEST_F(BatchSlices, APreviewOfAThousandRowsTakesAtMostTwentyRoundTrips) {
+TEST_F(BatchSlices, APreviewOfAThousandRowsTakesAtMostTwentyOneRoundTrips) {
   addMany(100000, 1000);
   testdata::references(pinned::refColumns(), u"100000"_s);
   testdata::references(pinned::refColumns(), u"800999"_s);  // merged into the last row's employee
@@ -115,7 +115,7 @@ TEST_F(BatchSlices, APreviewOfAThousandRowsTakesAtMostTwentyRoundTrips) {
   const ApplyPreview p = previewApply(session(), renumbering(100000, 1000, 800000), {});
   ASSERT_EQ(p.status, ApplyPreview::Status::Ready) << refusalMessage(p).toStdString();
   const QStringList sent = h.statements();
-  EXPECT_LE(sent.size(), 20);
+  EXPECT_LE(sent.size(), 21);  // the counts, and the old numbers in the columns no renumber rewrites
   for (const QString& s : sent) EXPECT_EQ(beyondLimits(s), QString()) << s.left(100).toStdString();
   // The register's 1,000 rows and one row in each of the 91 other columns move; 91 are merged.
   EXPECT_EQ(std::make_pair(p.impact.totalOld, p.impact.totalNew), std::make_pair(qint64(1091), qint64(91)));
@@ -384,11 +384,11 @@ TEST_F(BatchSlices, TheWindowAppliesInFewRoundTripsAndACancelChangesNothing) {
   h.clearStatements();
   w.Command3->click();
   widgets::ProgressDialog::setScript({});
-  EXPECT_EQ(h.messages().last(), u"修改完成"_s);
+  EXPECT_EQ(h.messages().last(), batch::applyDoneMessage(common::Leftovers{}));
   const QStringList sent = h.statements();
   const qsizetype relist = sent.indexOf(listingSql(u"1"_s));
   ASSERT_GT(relist, 0);
-  EXPECT_LE(relist, 30);  // the re-check, the merge question's query and the apply
+  EXPECT_LE(relist, 45);  // the count before the question, the re-check, the merge question's query, the apply
   EXPECT_EQ(registerCount(u"工号 >= '800000' AND 工号 <= '800999'"_s), u"1000"_s);
 }
 

@@ -79,9 +79,10 @@ TEST_F(Preview, CountsEveryRewrittenColumnWithTheAddedOneLastAndChangesNothing) 
   ASSERT_EQ(p.status, RenumberPreview::Status::Ready);
   // Reads only: the register's count, the existence check, the catalogue kept for the widths, the
   // impact's own catalogue, then every column in one statement: each joined to the asked numbers,
-  // 员工档案temp twice (the kind of record the renumber moves, and every kind).
+  // 员工档案temp twice (the kind of record the renumber moves, and every kind); last the old number
+  // in the columns no renumber rewrites.
   EXPECT_TRUE(writes(h.statements()).isEmpty()) << writes(h.statements()).join("\n").toStdString();
-  ASSERT_EQ(h.statements().size(), 5);
+  ASSERT_EQ(h.statements().size(), 6);
   const QString counts = h.statements()[4];
   const QString asked = " INNER JOIN (SELECT 0 AS 序, '0007' AS 号 UNION ALL SELECT 1, '0012') AS 问 ON ";
   EXPECT_TRUE(counts.startsWith("SELECT 0 AS 列, 问.序 AS 序, 问.号 AS 工号, COUNT(*) AS 行数 FROM 员工档案" + asked +

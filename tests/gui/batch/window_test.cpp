@@ -323,19 +323,20 @@ class BatchApply : public BatchWindow {
   }
 };
 
-TEST_F(BatchApply, AskedAboutHeldNumbersThenAppliedAndListedAgain) {
+TEST_F(BatchApply, AskedHowMuchAndAboutHeldNumbersThenAppliedAndListedAgain) {
   const testdb::Snapshot before = testdb::snapshot();
+  h.answer(true);  // how much it changes: the register's three rows
   h.answer(false);
   w->Command3->click();
-  ASSERT_EQ(h.messages().size(), 2);
-  EXPECT_TRUE(h.messages()[0].startsWith(u"以下新工号在其他表中已有记录：11002：岗位信息new 1行，"_s));
-  EXPECT_EQ(h.messages()[1], u"已取消，数据库没有任何修改"_s);
+  ASSERT_EQ(h.messages().size(), 3);
+  EXPECT_EQ(h.messages()[0], u"将修改3名员工的工号，共3行记录，是否继续？"_s);
+  EXPECT_TRUE(h.messages()[1].startsWith(u"以下新工号在其他表中已有记录：11002：岗位信息new 1行，"_s));
+  EXPECT_EQ(h.messages()[2], u"已取消，数据库没有任何修改"_s);
   EXPECT_TRUE(updates().isEmpty());
   EXPECT_EQ(testdb::difference(before, testdb::snapshot()), QString());
 
-  h.answer(true);
   w->Command3->click();
-  EXPECT_EQ(h.messages().last(), u"修改完成"_s);
+  EXPECT_EQ(h.messages().last(), batch::applyDoneMessage(common::Leftovers{}));
   // The three rows' texts in one execution.
   EXPECT_EQ(updates(), QStringList{batch::applyBatch(olds[0], news[0], {}) + batch::applyBatch(olds[1], news[1], {}) +
                                    batch::applyBatch(olds[2], news[2], {})});
@@ -356,8 +357,8 @@ TEST_F(BatchApply, ANumberTakenWhileTheQuestionIsShownIsRefusedInsideTheTransact
     meanwhile = testdb::snapshot();
   };
   w->Command3->click();
-  ASSERT_EQ(h.messages().size(), 2);
-  EXPECT_EQ(h.messages()[1], u"第3行 新工号11003在核对之后已被员工李新使用，没有做任何修改，请重新核对"_s);
+  ASSERT_EQ(h.messages().size(), 3);  // how much it changes, the held numbers, the refusal
+  EXPECT_EQ(h.messages()[2], u"第3行 新工号11003在核对之后已被员工李新使用，没有做任何修改，请重新核对"_s);
   EXPECT_TRUE(updates().isEmpty());
   EXPECT_EQ(testdb::difference(meanwhile, testdb::snapshot()), QString());
   EXPECT_EQ(column(1), olds);

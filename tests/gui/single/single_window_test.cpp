@@ -16,6 +16,7 @@
 
 #include "db/catalogue.h"
 #include "core/common/holders.h"
+#include "core/session/session.h"
 #include "core/single/single_sql.h"
 #include "gui/single/single_window.h"
 #include "tests/support/single_fixture.h"
@@ -316,17 +317,20 @@ TEST_F(SingleRenumber, RenumberOnceAndASecondPressIsRefused) {
   w->Text4->setText("0012");
   h.clearStatements();
   w->Command3->click();
-  EXPECT_EQ(h.messages(), QStringList{"修改成功请通知张三 工号已经改成0012"});
+  EXPECT_EQ(h.messages(), QStringList{single::successMessage("张三", "0012", common::Leftovers{})});
   EXPECT_EQ(h.titles(), QStringList{widgets::app_info::title()});
   // The plan: the old number's holders, the existence check, the widths (once per connection),
   // the records already under the new number (every column in one query); then inside the
-  // transaction the register's holders of both numbers again and the batch, without a serial.
-  const QStringList expected{single::registerCountQuery("0007"),
-                             single::existsQuery("0012"),
-                             db::catalogueSql(Harness::current().database()),
-                             common::holdersUnionSql(pinned::refColumns(), {"0012"}),
-                             common::registerHoldersSql({"0007", "0012"}, common::Lock::Held),
-                             single::renumberBatch("0007", "0012", {})};
+  // transaction the register's holders of both numbers again and the batch, without a serial;
+  // last the old number in the columns no renumber rewrites.
+  const QStringList expected =
+      QStringList{single::registerCountQuery("0007"),
+                  single::existsQuery("0012"),
+                  db::catalogueSql(Harness::current().database()),
+                  common::holdersUnionSql(pinned::refColumns(), {"0012"}),
+                  common::registerHoldersSql({"0007", "0012"}, common::Lock::Held),
+                  single::renumberBatch("0007", "0012", {})} +
+      common::leftoverStatements(h.database(), h.session().catalogue(), h.session().rewritten(), {"0007"});
   EXPECT_EQ(h.statements(), expected);
   EXPECT_EQ(h.value("SELECT COUNT(*) FROM 考勤员设置 WHERE 工号='0012'"), "1");
 
@@ -358,7 +362,7 @@ TEST_F(SingleRenumber, RecordsUnderTheNewNumberAreMergedOnlyWhenConfirmed) {
 
   h.answer(true);
   w->Command3->click();
-  EXPECT_EQ(h.messages().mid(2), (QStringList{question, "修改成功请通知张三 工号已经改成0345"}));
+  EXPECT_EQ(h.messages().mid(2), (QStringList{question, single::successMessage("张三", "0345", common::Leftovers{})}));
   EXPECT_EQ(h.value("SELECT COUNT(*) FROM 工资单明细 WHERE 员工编号='0345'"), "4");
   EXPECT_EQ(h.value("SELECT COUNT(*) FROM 员工档案 WHERE 工号='0345'"), "1");
 }
@@ -396,11 +400,11 @@ TEST_F(SingleRenumber, TickedBoxMovesPastTakenNumbersAndStoresTheSerial) {
   h.clearStatements();
   w->Command3->click();
   // The question is about the number finally used.
-  EXPECT_EQ(h.messages(),
-            (QStringList{single::mergeQuestion("0005", "工资单明细 1行"), "修改成功请通知张三 工号已经改成0005"}));
+  EXPECT_EQ(h.messages(), (QStringList{single::mergeQuestion("0005", "工资单明细 1行"),
+                                       single::successMessage("张三", "0005", common::Leftovers{})}));
   const QStringList sent = h.statements();
   for (const char* n : {"0003", "0004", "0005"}) EXPECT_TRUE(sent.contains(single::existsQuery(n))) << n;
-  EXPECT_EQ(sent.last(), single::renumberBatch("0007", "0005", {}) + single::serialStatement(5, rowId));
+  EXPECT_TRUE(sent.contains(single::renumberBatch("0007", "0005", {}) + single::serialStatement(5, rowId)));
   EXPECT_EQ(serial(), "5");
   EXPECT_EQ(h.value("SELECT COUNT(*) FROM 员工档案 WHERE 工号='0005'"), "1");
   // The composition is forgotten; the number stays, so a second press is refused.
@@ -420,7 +424,7 @@ TEST_F(SingleRenumber, TypedNumberOverTheProposalStillStoresTheProposalSerial) {
   tickUnderRuleZero("2");
   w->Text4->setText("8000");
   w->Command3->click();
-  EXPECT_EQ(h.messages(), QStringList{"修改成功请通知张三 工号已经改成8000"});
+  EXPECT_EQ(h.messages(), QStringList{single::successMessage("张三", "8000", common::Leftovers{})});
   EXPECT_EQ(h.value("SELECT COUNT(*) FROM 员工档案 WHERE 工号='8000'"), "1");
   EXPECT_EQ(serial(), "3");
 }

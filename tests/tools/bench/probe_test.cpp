@@ -104,11 +104,11 @@ TEST(BenchProbe, RoundTripsStallsAndLatencyAtATinyScale) {
     EXPECT_GT(l.mostConstants, 0) << l.id.toStdString();
     EXPECT_TRUE(l.toolNote.contains(QString::number(l.roundTrips) + " round trips")) << l.toolNote.toStdString();
   }
-  // The batch apply of 10 rows: the widths of the connection, the re-check, the merge question,
-  // the counts, one execution (no rule is chosen in the measured window, so nothing is listed
-  // after it).
+  // The batch apply of 10 rows: the widths of the connection, the re-check, the count of the rows
+  // it changes, the merge question, the counts, one execution, then the old numbers in the columns
+  // no renumber rewrites (no rule is chosen in the measured window, so nothing is listed after it).
   ASSERT_EQ(lines[0].id, "2");
-  EXPECT_EQ(lines[0].roundTrips, 5);
+  EXPECT_EQ(lines[0].roundTrips, 7);
   // The staging: the count before the question, the employees without a position and the widths
   // for the lengths, its two checks of the "9" numbers before its transaction and again inside
   // it, then its 92 batches, each a round trip.
