@@ -5,9 +5,12 @@ Reads the statement shapes the test processes collected (files *.shapes: one sha
 backslash, CR and LF escaped as \\\\, \\r, \\n) and, when asked, the script `renumber --print-schema`
 writes, batch by batch. Every text is parsed with the T-SQL grammar; a text it cannot parse, or one that calls a
 function only SQLite knows, is reported with the files it came from, and the exit status is 1.
-Shapes found sound before are remembered in a cache file, so a run parses only new shapes.
+Shapes found sound before are remembered in a cache file, so a run parses only new shapes. A seed
+file kept with the sources (--seed) holds the shapes found sound when it was written, by the same
+sqlfluff and this same script (its keys name both): a fresh build parses only the shapes sent since.
+--write-seed writes the shapes found sound now into it.
 
-Usage: dialect_guard.py [--cache FILE] [--schema-from EXE] [--jobs N] PATH...
+Usage: dialect_guard.py [--cache FILE] [--seed FILE [--write-seed]] [--schema-from EXE] [--jobs N] PATH...
        (PATH: a .shapes file, or a folder whose .shapes files are read)
 """
 import argparse
@@ -165,6 +168,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("paths", nargs="*")
     parser.add_argument("--cache")
+    parser.add_argument("--seed")
+    parser.add_argument("--write-seed", action="store_true")
     parser.add_argument("--schema-from")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     args = parser.parse_args()
@@ -181,12 +186,13 @@ def main():
     with open(__file__, "rb") as fh:
         version = sqlfluff.__version__ + hashlib.sha1(fh.read()).hexdigest()
     cached = set()
-    if args.cache and os.path.exists(args.cache):
-        try:
-            with open(args.cache, encoding="utf-8") as fh:
-                cached = set(json.load(fh))
-        except (OSError, ValueError):
-            cached = set()
+    for known in (args.cache, args.seed):
+        if known and os.path.exists(known):
+            try:
+                with open(known, encoding="utf-8") as fh:
+                    cached |= set(json.load(fh))
+            except (OSError, ValueError):
+                pass
 
     # One grammar text stands for every text that differs from it only in names.
     texts = {}  # grammar text -> the texts it stands for
@@ -213,10 +219,16 @@ def main():
         print("SQL Server's grammar refuses this statement text (from %s):" % ", ".join(sorted(set(sources[text]))))
         print("    " + text.replace("\n", "\n    "))
         print("  " + why)
+    sound = cached | {key(t, version) for t, why in zip(todo, verdicts) if not why}
     if args.cache:
-        sound = cached | {key(t, version) for t, why in zip(todo, verdicts) if not why}
         with open(args.cache, "w", encoding="utf-8") as fh:
             json.dump(sorted(sound), fh)
+    if args.seed and args.write_seed and not refused:
+        # Only the shapes of this run: the seed does not keep shapes no longer sent.
+        now = sorted({key(t, version) for t in texts} & sound)
+        with open(args.seed, "w", encoding="utf-8") as fh:
+            json.dump(now, fh, indent=0)
+            fh.write("\n")
     print(
         "%d statement texts, %d for the grammar, %d parsed now (the others known sound), %d refused, in %.1f s"
         % (len(sources), len(texts), len(todo), len(refused), time.monotonic() - started)
