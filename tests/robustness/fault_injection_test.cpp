@@ -88,7 +88,7 @@ class SingleRenumber : public Operation {
     return renamedColumn(s, u("员工工号编码规则"), u("流水号"), u("NULL"), u("1"), u("ID=") + ruleRowId);
   }
   QStringList successMessages() override {
-    return {single::successMessage(u("张三"), u("18001"), common::Leftovers{})};
+    return {single::successMessage(u("张三"), u("18001"), common::Leftovers{}.doneLine())};
   }
   void checkUnchangedWindow(Problems& p) override {
     p.same(u("18001"), w->Text4->text(), u("new number box"));
@@ -132,7 +132,7 @@ class BatchApply : public Operation {
   }
   QStringList successMessages() override {
     // How much it changes (the register's and the other columns' rows under the old numbers), then done.
-    return {batch::applyQuestion(olds.size(), rows), batch::applyDoneMessage(common::Leftovers{})};
+    return {batch::applyQuestion(olds.size(), rows), batch::applyDoneMessage(common::Leftovers{}.doneLine())};
   }
   void checkUnchangedWindow(Problems& p) override {
     p.same(olds.join(u(",")), column(1).join(u(",")), u("old numbers"));

@@ -64,7 +64,7 @@ void singleRenumber(Problems& p, Harness& h, int box, const QString& text, bool 
     p.same(preview::tooLongMessage(*tooLong), message, u("message"));
     p.same(QString(), difference(before, snapshot()), u("database"));
   } else {
-    p.same(single::successMessage(name, typed.number, common::Leftovers{}), message, u("message"));
+    p.same(single::successMessage(name, typed.number, common::Leftovers{}.doneLine()), message, u("message"));
     p.same(QString(), difference(expected(before, typed.number), snapshot()), u("database"));
   }
 }

@@ -187,7 +187,7 @@ TEST(HostileInput, SingleWindowNewNumberBox) {
                       single::renumberBatch(u("0007"), n, {})} +
           common::leftoverStatements(h.database(), h.session().catalogue(), h.session().rewritten(), {u("0007")});
       p.same(sent.join(u(" / ")), log.join(u(" / ")), u("statements"));
-      p.same(single::successMessage(u("张三"), n, common::Leftovers{}), message, u("message"));
+      p.same(single::successMessage(u("张三"), n, common::Leftovers{}.doneLine()), message, u("message"));
       p.same(QString(), difference(renamed(before, host::kSingleCascade, u("0007"), n), snapshot()), u("database"));
       p.same(n, w.MSFlexGrid1->TextMatrix(1, 1), u("list cell"));
     }

@@ -303,7 +303,7 @@ Line measureBatch(const Context& cx) {
     dialogs().shown.clear();
     w.Command3->setEnabled(true);  // as after a passed check and the export of the old/new table
     tool.push_back(toolTimed(&cost, [&] { w.Command3->click(); }));
-    if (!lastMessage().startsWith(batch::applyDoneMessage(std::nullopt)) || count(holdNew) != b)
+    if (!lastMessage().startsWith(QStringLiteral("修改完成")) || count(holdNew) != b)
       fail(QStringLiteral("the batch apply did not happen: ") + lastMessage());
     const QStringList toolNew = p.before ? rowsPerColumn(news) : QStringList();
     const QStringList toolOld = p.before ? rowsPerColumn(olds) : QStringList();

@@ -255,9 +255,7 @@ QString takenMeanwhileMessage(int gridRow, const QString& newNo, const QString& 
          QStringLiteral("在核对之后已被员工") + holder + QStringLiteral("使用，没有做任何修改，请重新核对");
 }
 
-QString applyDoneMessage(const std::optional<common::Leftovers>& left) {
-  return QStringLiteral("修改完成") + (left ? u'\n' + left->doneLine() : QString());
-}
+QString applyDoneMessage(const QString& leftLine) { return QStringLiteral("修改完成") + u'\n' + leftLine; }
 
 QString applyQuestion(qint64 employees, qint64 rows) {
   return QStringLiteral("将修改%1名员工的工号，共%2行记录，是否继续？").arg(employees).arg(rows);

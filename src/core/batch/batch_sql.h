@@ -100,8 +100,8 @@ QString stagedMessage(qint64 count);
 QString stagingChangedMessage();
 inline const char16_t* kNoStaging = u"没有无岗位员工";
 // "修改完成", then on a line of its own what other tables still hold under the old numbers
-// (common::Leftovers::doneLine); nothing of them when they could not be read.
-QString applyDoneMessage(const std::optional<common::Leftovers>& left);
+// (session::Session::leftoversAfter).
+QString applyDoneMessage(const QString& leftLine);
 // A passed check over rowCount rows, repaired of them replaced automatically.
 QString passedMessage(qint64 rowCount, qint64 repaired);
 // The listing left out employees of the rule without a position.

@@ -11,6 +11,7 @@
 
 #include "core/change/change_runner.h"
 #include "db/catalogue.h"
+#include "core/common/failure.h"
 
 namespace change {
 
@@ -41,13 +42,12 @@ struct Ran {
 };
 
 // The first table of the columns a change rewrites (each has a table, in the change's order) that
-// the database lacks, as the impact preview marks it, refused: "缺少表员工照片，请先运行数据库检查";
+// the database lacks, as the impact preview marks it, refused (common::missingTableText);
 // nullopt when all are there. The catalogue is the session's.
 template <class Columns>
 std::optional<Refusal> missingTableRefusal(const db::Catalogue& catalogue, const Columns& columns) {
   for (const auto& c : columns)
-    if (!catalogue.find(c.table))
-      return Refusal{QStringLiteral("缺少表") + c.table + QStringLiteral("，请先运行数据库检查"), true};
+    if (!catalogue.find(c.table)) return Refusal{common::missingTableText(c.table), true};
   return std::nullopt;
 }
 

@@ -8,8 +8,7 @@ QString leadOf(const db::DbError& e) {
     case db::Cause::Deadlock: return QStringLiteral("数据库正被其他程序使用，没有做任何修改，请稍后再试");
     case db::Cause::ReadOnly:
       return QStringLiteral("数据库文件是只读的，没有做任何修改，请让管理员允许写入数据库后再试");
-    case db::Cause::MissingTable:
-      return QStringLiteral("缺少表") + e.missingTable() + QStringLiteral("，没有做任何修改，请先运行数据库检查");
+    case db::Cause::MissingTable: return missingTableText(e.missingTable());
     case db::Cause::ForeignKey: return QStringLiteral("外键约束阻止了修改，数据库没有任何修改；数据库检查列出这些约束");
     case db::Cause::Check:
       return QStringLiteral("检查约束") + e.checkConstraint() +
@@ -21,9 +20,14 @@ QString leadOf(const db::DbError& e) {
   return {};
 }
 
+QString missingTableText(const QString& table) {
+  return QStringLiteral("缺少表") + table + QStringLiteral("，没有做任何修改，请先运行数据库检查");
+}
+
 QString shownText(const db::DbError& e) {
   if (!e.lead().isEmpty()) return e.text();
-  const QString lead = leadOf(e);
+  QString lead = leadOf(e);
+  if (lead.isEmpty() && e.cause() == db::Cause::Other) lead = QString::fromUtf16(kOtherFailure);
   return lead.isEmpty() ? e.text() : e.withLead(lead).text();
 }
 

@@ -49,6 +49,14 @@ void Session::readAdded() {
 
 QString Session::openJournal() { return journal_.open(database_); }
 
+QString Session::leftoversAfter(const QStringList& numbers) {
+  try {
+    return leftovers(numbers).doneLine();
+  } catch (const db::DbError& e) {
+    return QStringLiteral("未能查看其他表中是否留下原工号：") + e.text();
+  }
+}
+
 std::vector<common::Rewritten> Session::rewritten() const {
   std::vector<common::Rewritten> out;
   for (const host::RefColumn& c : allColumns()) out.emplace_back(c.tableName(), c.columnName());

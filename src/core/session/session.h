@@ -64,6 +64,9 @@ class Session {
   // (common::leftovers, all but allColumns(), on the catalogue kept for the connection; nothing is
   // read for no numbers). Throws db::DbError.
   common::Leftovers leftovers(const QStringList& numbers);
+  // After a renumber: the leftovers' doneLine, or when they cannot be read (the renumber is done
+  // all the same) "未能查看其他表中是否留下原工号：" and the database's text.
+  QString leftoversAfter(const QStringList& numbers);
   // allColumns() as tables and columns.
   std::vector<common::Rewritten> rewritten() const;
 

@@ -215,9 +215,9 @@ QString refusedNumberMessage(const QString& refused) {
   return common::refusedCharacterMessage(QStringLiteral("新工号"), refused);
 }
 QString numberTakenMessage(const QString& number) { return number + QStringLiteral("已经存在，请输入另外的工号"); }
-QString successMessage(const QString& name, const QString& newNumber, const std::optional<common::Leftovers>& left) {
+QString successMessage(const QString& name, const QString& newNumber, const QString& leftLine) {
   return QStringLiteral("修改成功") + QStringLiteral("请通知") + name + QStringLiteral(" 工号已经改成") + newNumber +
-         (left ? u'\n' + left->doneLine() : QString());
+         u'\n' + leftLine;
 }
 QString mergeQuestion(const QString& newNumber, const QString& held) {
   return QStringLiteral("新工号") + newNumber + QStringLiteral("在以下表中已有记录：") + held +

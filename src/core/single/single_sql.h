@@ -114,8 +114,8 @@ QString noNewNumberMessage();
 QString refusedNumberMessage(const QString& refused);
 QString numberTakenMessage(const QString& number);
 // "修改成功请通知张三 工号已经改成0012", then on a line of its own what other tables still hold under
-// the old number (common::Leftovers::doneLine); nothing of them when they could not be read.
-QString successMessage(const QString& name, const QString& newNumber, const std::optional<common::Leftovers>& left);
+// the old number (session::Session::leftoversAfter).
+QString successMessage(const QString& name, const QString& newNumber, const QString& leftLine);
 // The question before a renumber to a number that records already carry (held as holdingsText gives it).
 QString mergeQuestion(const QString& newNumber, const QString& held);
 // The selected employee no longer holds the old number (someone else changed it meanwhile).

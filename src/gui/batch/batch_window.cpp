@@ -366,9 +366,7 @@ void frm员工工号统一修改::apply() {
   QStringList olds;
   for (const Row& r : plan->rows)
     if (r.oldNo != r.newNo) olds << r.oldNo;
-  std::optional<common::Leftovers> left;
-  drive::guarded(this, [&] { left = session_.leftovers(olds); });
-  widgets::msg(this, applyDoneMessage(left));
+  widgets::msg(this, applyDoneMessage(session_.leftoversAfter(olds)));
   列表();  // the new numbers are the employees' numbers now
 }
 

@@ -340,9 +340,8 @@ void frm员工Kestrune::renumber() {
   FlexGrid* g = MSFlexGrid1;
   const int r = g->Row();
   // What other tables still hold under the old number.
-  std::optional<common::Leftovers> left;
-  drive::guarded(this, [&] { left = session_.leftovers({plan->oldNumber}); });
-  widgets::msg(this, single::successMessage(g->TextMatrix(r, kColName), plan->newNumber, left));
+  widgets::msg(this, single::successMessage(g->TextMatrix(r, kColName), plan->newNumber,
+                                            session_.leftoversAfter({plan->oldNumber})));
   g->setTextMatrix(r, kColNumber, plan->newNumber);
   showSelection(r);  // the selection follows the employee to the new number
   forgetComposition();  // a second press finds the number taken instead of renumbering again

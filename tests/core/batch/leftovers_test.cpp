@@ -61,6 +61,9 @@ TEST_F(Leftovers, PreviewsDryRunAndSuccessNameTheRowsLeftBehind) {
   EXPECT_EQ(session.leftovers({u"1001"_s, u"1002"_s}).doneLine(),
             u"另有4行仍是原工号：职能部门new.经办人 1行，门禁卡发放.持卡人 3行"_s);
   EXPECT_EQ(session.leftovers({u"11001"_s}).doneLine(), u"其他表中没有留下原工号"_s);
+  // A search that fails after the renumber says so; the renumber is done all the same.
+  h.exec(u"DROP TABLE 门禁卡发放"_s);  // the catalogue kept for the connection still names it
+  EXPECT_EQ(session.leftoversAfter({u"1001"_s}), u"未能查看其他表中是否留下原工号：no such table: 门禁卡发放"_s);
 }
 
 // The preview window offers a found column to the renumber; once added it is rewritten, no longer

@@ -384,7 +384,7 @@ TEST_F(BatchSlices, TheWindowAppliesInFewRoundTripsAndACancelChangesNothing) {
   h.clearStatements();
   w.Command3->click();
   widgets::ProgressDialog::setScript({});
-  EXPECT_EQ(h.messages().last(), batch::applyDoneMessage(common::Leftovers{}));
+  EXPECT_EQ(h.messages().last(), batch::applyDoneMessage(common::Leftovers{}.doneLine()));
   const QStringList sent = h.statements();
   const qsizetype relist = sent.indexOf(listingSql(u"1"_s));
   ASSERT_GT(relist, 0);

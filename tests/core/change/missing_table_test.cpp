@@ -19,7 +19,7 @@ TEST_F(MissingTable, TheRenumberAndTheApplyAreRefusedByTheirPlans) {
   database.close();
   QString error;
   ASSERT_TRUE(database.openSqlite(path, &error)) << error.toStdString();
-  const QString refused = "缺少表员工照片，请先运行数据库检查";
+  const QString refused = "缺少表员工照片，没有做任何修改，请先运行数据库检查";
   const single::RenumberPlan renumber = single::planRenumber(session, "0007", "0012", std::nullopt);
   ASSERT_TRUE(renumber.refusal);
   EXPECT_EQ(renumber.refusal->text, refused);

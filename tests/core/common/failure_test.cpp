@@ -97,7 +97,8 @@ TEST(Failure, EachCauseIsToldInTheUsersWordsBeforeTheEnginesText) {
       {"a check", serverError(547, "The UPDATE statement conflicted with the CHECK constraint \"CK_a\"."),
        "检查约束CK_a阻止了修改，数据库没有任何修改；数据库检查列出这些约束\n"
        "The UPDATE statement conflicted with the CHECK constraint \"CK_a\"."},
-      {"any other", serverError(2627, "Violation of PRIMARY KEY constraint"), "Violation of PRIMARY KEY constraint"},
+      {"any other", serverError(2627, "Violation of PRIMARY KEY constraint"),
+       "数据库出错，没有做任何修改；请把下面数据库的说明告诉系统管理员\nViolation of PRIMARY KEY constraint"},
       {"worded by the operation", serverError(1222, "lock").withLead("表甲正被其他程序使用"),
        "表甲正被其他程序使用\nlock"},
   };

@@ -336,7 +336,7 @@ TEST_F(BatchApply, AskedHowMuchAndAboutHeldNumbersThenAppliedAndListedAgain) {
   EXPECT_EQ(testdb::difference(before, testdb::snapshot()), QString());
 
   w->Command3->click();
-  EXPECT_EQ(h.messages().last(), batch::applyDoneMessage(common::Leftovers{}));
+  EXPECT_EQ(h.messages().last(), batch::applyDoneMessage(common::Leftovers{}.doneLine()));
   // The three rows' texts in one execution.
   EXPECT_EQ(updates(), QStringList{batch::applyBatch(olds[0], news[0], {}) + batch::applyBatch(olds[1], news[1], {}) +
                                    batch::applyBatch(olds[2], news[2], {})});

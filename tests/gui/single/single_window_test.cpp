@@ -317,7 +317,7 @@ TEST_F(SingleRenumber, RenumberOnceAndASecondPressIsRefused) {
   w->Text4->setText("0012");
   h.clearStatements();
   w->Command3->click();
-  EXPECT_EQ(h.messages(), QStringList{single::successMessage("张三", "0012", common::Leftovers{})});
+  EXPECT_EQ(h.messages(), QStringList{single::successMessage("张三", "0012", common::Leftovers{}.doneLine())});
   EXPECT_EQ(h.titles(), QStringList{widgets::app_info::title()});
   // The plan: the old number's holders, the existence check, the widths (once per connection),
   // the records already under the new number (every column in one query); then inside the
@@ -362,7 +362,8 @@ TEST_F(SingleRenumber, RecordsUnderTheNewNumberAreMergedOnlyWhenConfirmed) {
 
   h.answer(true);
   w->Command3->click();
-  EXPECT_EQ(h.messages().mid(2), (QStringList{question, single::successMessage("张三", "0345", common::Leftovers{})}));
+  EXPECT_EQ(h.messages().mid(2),
+            (QStringList{question, single::successMessage("张三", "0345", common::Leftovers{}.doneLine())}));
   EXPECT_EQ(h.value("SELECT COUNT(*) FROM 工资单明细 WHERE 员工编号='0345'"), "4");
   EXPECT_EQ(h.value("SELECT COUNT(*) FROM 员工档案 WHERE 工号='0345'"), "1");
 }
@@ -401,7 +402,7 @@ TEST_F(SingleRenumber, TickedBoxMovesPastTakenNumbersAndStoresTheSerial) {
   w->Command3->click();
   // The question is about the number finally used.
   EXPECT_EQ(h.messages(), (QStringList{single::mergeQuestion("0005", "工资单明细 1行"),
-                                       single::successMessage("张三", "0005", common::Leftovers{})}));
+                                       single::successMessage("张三", "0005", common::Leftovers{}.doneLine())}));
   const QStringList sent = h.statements();
   for (const char* n : {"0003", "0004", "0005"}) EXPECT_TRUE(sent.contains(single::existsQuery(n))) << n;
   EXPECT_TRUE(sent.contains(single::renumberBatch("0007", "0005", {}) + single::serialStatement(5, rowId)));
@@ -424,7 +425,7 @@ TEST_F(SingleRenumber, TypedNumberOverTheProposalStillStoresTheProposalSerial) {
   tickUnderRuleZero("2");
   w->Text4->setText("8000");
   w->Command3->click();
-  EXPECT_EQ(h.messages(), QStringList{single::successMessage("张三", "8000", common::Leftovers{})});
+  EXPECT_EQ(h.messages(), QStringList{single::successMessage("张三", "8000", common::Leftovers{}.doneLine())});
   EXPECT_EQ(h.value("SELECT COUNT(*) FROM 员工档案 WHERE 工号='8000'"), "1");
   EXPECT_EQ(serial(), "3");
 }
