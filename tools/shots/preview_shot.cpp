@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
   frm影响预览 preview;
   frm员工Kestrune w(session);
-  w.scriptOrigin = [] { return preview::ScriptHeader{QStringLiteral("demo"), QString(), QString(), {}, {}}; };
+  w.scriptOrigin = preview::ScriptHeader{QStringLiteral("demo"), QString(), QString(), {}, {}};
   QObject::connect(
       w.events, &SingleWindowEvents::previewReady, &w,
       [&](const QString& caption, const preview::Impact& impact, const QString& script, const QString& fileName) {

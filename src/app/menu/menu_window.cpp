@@ -37,23 +37,13 @@ frm协调::frm协调(session::Session& session, QWidget* parent) : QWidget(paren
 
   // Each button shows the shared instance of its window, created on first use.
   session::Session* const s = &session;
-  openSingle = [s] { widgets::shared_window::show<frm员工Kestrune>(*s); };
-  openBatch = [s] { widgets::shared_window::show<frm员工工号统一修改>(*s); };
-  openRules = [s] { widgets::shared_window::show<frm工号规则设置>(*s); };
-  openJournal = [s] { widgets::shared_window::show<frm修改记录>(*s); };
-  openCheck = [s] {
-    auto& w = widgets::shared_window::show<frm数据库检查>(*s);
-    w.检查();
-  };
-
-  auto call = [](const std::function<void()>& open) {
-    if (open) open();
-  };
-  QObject::connect(Command1, &QPushButton::clicked, this, [this, call] { call(openSingle); });
-  QObject::connect(Command4, &QPushButton::clicked, this, [this, call] { call(openBatch); });
-  QObject::connect(Command2, &QPushButton::clicked, this, [this, call] { call(openRules); });
-  QObject::connect(Command5, &QPushButton::clicked, this, [this, call] { call(openCheck); });
-  QObject::connect(Command6, &QPushButton::clicked, this, [this, call] { call(openJournal); });
+  QObject::connect(Command1, &QPushButton::clicked, this, [s] { widgets::shared_window::show<frm员工Kestrune>(*s); });
+  QObject::connect(Command4, &QPushButton::clicked, this,
+                   [s] { widgets::shared_window::show<frm员工工号统一修改>(*s); });
+  QObject::connect(Command2, &QPushButton::clicked, this, [s] { widgets::shared_window::show<frm工号规则设置>(*s); });
+  QObject::connect(Command5, &QPushButton::clicked, this,
+                   [s] { widgets::shared_window::show<frm数据库检查>(*s).检查(); });
+  QObject::connect(Command6, &QPushButton::clicked, this, [s] { widgets::shared_window::show<frm修改记录>(*s); });
   QObject::connect(Command3, &QPushButton::clicked, this, [] { terminate(0); });
 }
 

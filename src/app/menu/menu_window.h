@@ -11,7 +11,8 @@ class Session;
 
 class frm协调 : public QWidget {
  public:
-  // The windows the buttons open work on session, which outlives the menu and them.
+  // The windows the buttons open (each the shared instance of its window, created on first use)
+  // work on session, which outlives the menu and them.
   explicit frm协调(session::Session& session, QWidget* parent = nullptr);
 
   QPushButton* Command1;  // "Kestrune": the single-employee window
@@ -20,9 +21,6 @@ class frm协调 : public QWidget {
   QPushButton* Command5;  // "数据库检查": the check of the database against the column lists
   QPushButton* Command6;  // "修改记录": the change journal
   QPushButton* Command3;  // "退出系统": ends the program at once
-
-  // What the buttons open: each shows the shared instance of its window.
-  std::function<void()> openSingle, openBatch, openRules, openCheck, openJournal;
 
   // Enables or disables the batch window's button (nothing in the menu enables it).
   void enableBatch(bool enabled);

@@ -385,7 +385,7 @@ void frm员工工号统一修改::stage() {
 
 void frm员工工号统一修改::previewApply() {
   const Rows rows = gridRows();
-  const preview::ScriptHeader origin = scriptOrigin ? scriptOrigin() : session_.scriptHeader();
+  const preview::ScriptHeader origin = scriptOrigin ? *scriptOrigin : session_.scriptHeader();
   ApplyPreview p;
   if (drive::run(this, {false, QStringLiteral("正在统计影响：第 %1 / %2 列")}, [&](const common::Progress& progress) {
         WaitCursor wait;

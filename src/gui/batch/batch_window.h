@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "core/batch/batch_sql.h"
 #include "core/preview/preview.h"
@@ -50,7 +51,7 @@ class frm员工工号统一修改 : public QWidget {
   // The window's signals (a computed preview: previewReady).
   BatchWindowEvents* events = new BatchWindowEvents(this);
   // The server, database and login the script's header names; unset: the session's.
-  std::function<preview::ScriptHeader()> scriptOrigin;
+  std::optional<preview::ScriptHeader> scriptOrigin;
   // The session the window works on.
   session::Session& session() const { return session_; }
 

@@ -15,59 +15,36 @@ using rules::ui::RuleCategoriesPanel;
 using rules::ui::RuleListPanel;
 using rules::ui::RuleRowsPanel;
 
-frm工号规则设置::frm工号规则设置(session::Session& session, QWidget* parent) : QWidget(parent), session_(session) {
+namespace {
+
+// A frame of the window at its place, made before the panels that fill it.
+QGroupBox* frame(QWidget* window, const QString& caption, const QRect& place) {
+  auto* f = new QGroupBox(caption, window);
+  f->setGeometry(place);
+  return f;
+}
+
+}  // namespace
+
+frm工号规则设置::frm工号规则设置(session::Session& session, QWidget* parent)
+    : QWidget(parent),
+      Frame2(frame(this, QStringLiteral("编码类别"), {8, 8, 310, 604})),
+      Frame1(frame(this, QStringLiteral("编号规则明细"), {326, 8, 666, 604})),
+      session_(session),
+      rules_(new RuleListPanel(session_, Frame2, Label1)),
+      categories_(new RuleCategoriesPanel(session_, Frame2, Label1)),
+      rows_(new RuleRowsPanel(session_, Frame1, Label1)) {
   setWindowTitle(QStringLiteral("工号编号规则设置"));
   setFixedSize(1000, 620);
-  Frame2 = new QGroupBox(QStringLiteral("编码类别"), this);
-  Frame2->setGeometry(8, 8, 310, 604);
-  rules_ = new RuleListPanel(session_, Frame2, Label1);
-  categories_ = new RuleCategoriesPanel(session_, Frame2, Label1);
-  Frame1 = new QGroupBox(QStringLiteral("编号规则明细"), this);
-  Frame1->setGeometry(326, 8, 666, 604);
   Frame1->setEnabled(false);
-  rows_ = new RuleRowsPanel(session_, Frame1, Label1);
   // The choosers open over the whole window, above both frames.
   categories_->buildChooser(this, Label1);
   rows_->buildChooser(this, Label1);
-  takeControls();
   connectPanels();
   loadWindow();
 }
 
 frm工号规则设置::~frm工号规则设置() = default;
-
-void frm工号规则设置::takeControls() {
-  TreeView3 = rules_->TreeView3;
-  Text2 = rules_->Text2;
-  Text3 = rules_->Text3;
-  Text1 = rules_->Text1;
-  Command10 = rules_->Command10;
-  Command11 = rules_->Command11;
-  Command12 = rules_->Command12;
-
-  TreeView4 = categories_->TreeView4;
-  Command13 = categories_->Command13;
-  Command14 = categories_->Command14;
-  Picture2 = categories_->Picture2;
-  TreeView1 = categories_->TreeView1;
-  Command9 = categories_->Command9;
-  Command8 = categories_->Command8;
-
-  Option1 = rows_->Option1;
-  Line1 = rows_->Line1;
-  MSFlexGrid1 = rows_->MSFlexGrid1;
-  Command1 = rows_->Command1;
-  Command6 = rows_->Command6;
-  Command2 = rows_->Command2;
-  Command3 = rows_->Command3;
-  Command4 = rows_->Command4;
-  Text4 = rows_->Text4;
-  List1 = rows_->List1;
-  Picture1 = rows_->Picture1;
-  TreeView2 = rows_->TreeView2;
-  Command5 = rows_->Command5;
-  Command7 = rows_->Command7;
-}
 
 void frm工号规则设置::connectPanels() {
   // The rules panel asks for the chosen layout; the rows panel for the pattern, the code and the

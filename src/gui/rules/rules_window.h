@@ -1,8 +1,8 @@
 #pragma once
 // The numbering-rule settings window: rules with their layout (rule code) and serial pattern,
 // the employee categories of each rule, and the specific rule rows (department and position
-// codes) of the shown rule. Three panels do the work; the window holds them together and keeps
-// their controls under the window's own names.
+// codes) of the shown rule. Three panels do the work; the window holds them together and names
+// their controls with the window's own names.
 #include <QMap>
 #include <QString>
 #include <array>
@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include "core/rules/rules_ops.h"
+#include "gui/rules/rule_categories_panel.h"
 #include "gui/rules/rule_list_panel.h"
+#include "gui/rules/rule_rows_panel.h"
 
 class FlexGrid;
 class KeyedTree;
@@ -22,11 +24,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-
-namespace rules::ui {
-class RuleCategoriesPanel;
-class RuleRowsPanel;
-}  // namespace rules::ui
 
 namespace session {
 class Session;
@@ -39,40 +36,53 @@ class frm工号规则设置 : public QWidget {
   ~frm工号规则设置() override;
 
   // ---- Controls ----
+  // The two frames and the labels are the window's own; every other control belongs to one of the
+  // three panels and is reached here under the window's name, without a copy.
   QGroupBox* Frame2 = nullptr;  // "编码类别": rules and categories
-  KeyedTree* TreeView3 = nullptr;  // rules
-  QLineEdit* Text2 = nullptr;  // rule name
-  QLineEdit* Text3 = nullptr;  // category code
-  QLineEdit* Text1 = nullptr;  // serial pattern (zeros)
-  QPushButton* Command10 = nullptr;  // "添加" new rule
-  QPushButton* Command11 = nullptr;  // "删除" delete rule
-  QPushButton* Command12 = nullptr;  // "确定" save rule
-  KeyedTree* TreeView4 = nullptr;  // categories of the shown rule
-  QPushButton* Command13 = nullptr;  // "添加" attach a category
-  QPushButton* Command14 = nullptr;  // "删除" release a category
-
   QGroupBox* Frame1 = nullptr;  // "编号规则明细": layout and specific rows
-  std::array<QRadioButton*, 7> Option1{};
   std::array<QLabel*, 18> Label1{};
-  std::array<QFrame*, 8> Line1{};
-  FlexGrid* MSFlexGrid1 = nullptr;
-  QPushButton* Command1 = nullptr;  // opens the department chooser (over a department cell)
-  QPushButton* Command6 = nullptr;  // opens the position list (over a position cell)
-  QPushButton* Command2 = nullptr;  // "添加" new row
-  QPushButton* Command3 = nullptr;  // "删除" delete row
-  QPushButton* Command4 = nullptr;  // "确定" save row
-  QLineEdit* Text4 = nullptr;  // cell editor
-  QListWidget* List1 = nullptr;  // position categories
 
-  QFrame* Picture2 = nullptr;  // category chooser
-  KeyedTree* TreeView1 = nullptr;
-  QPushButton* Command9 = nullptr;  // "添加确定"
-  QPushButton* Command8 = nullptr;  // "取消"
+ private:
+  session::Session& session_;
+  // The three panels: the rules (top left), their categories (bottom left), the layout and the
+  // specific rows (right). They know nothing of each other: the window passes on what one of them
+  // tells to the others. Made before the names below, which refer to their controls.
+  rules::ui::RuleListPanel* rules_ = nullptr;
+  rules::ui::RuleCategoriesPanel* categories_ = nullptr;
+  rules::ui::RuleRowsPanel* rows_ = nullptr;
 
-  QFrame* Picture1 = nullptr;  // department chooser
-  KeyedTree* TreeView2 = nullptr;
-  QPushButton* Command5 = nullptr;  // "选择确定"
-  QPushButton* Command7 = nullptr;  // "取消"
+ public:
+  KeyedTree*& TreeView3 = rules_->TreeView3;  // rules
+  QLineEdit*& Text2 = rules_->Text2;  // rule name
+  QLineEdit*& Text3 = rules_->Text3;  // category code
+  QLineEdit*& Text1 = rules_->Text1;  // serial pattern (zeros)
+  QPushButton*& Command10 = rules_->Command10;  // "添加" new rule
+  QPushButton*& Command11 = rules_->Command11;  // "删除" delete rule
+  QPushButton*& Command12 = rules_->Command12;  // "确定" save rule
+  KeyedTree*& TreeView4 = categories_->TreeView4;  // categories of the shown rule
+  QPushButton*& Command13 = categories_->Command13;  // "添加" attach a category
+  QPushButton*& Command14 = categories_->Command14;  // "删除" release a category
+
+  std::array<QRadioButton*, 7>& Option1 = rows_->Option1;
+  std::array<QFrame*, 8>& Line1 = rows_->Line1;
+  FlexGrid*& MSFlexGrid1 = rows_->MSFlexGrid1;
+  QPushButton*& Command1 = rows_->Command1;  // opens the department chooser (over a department cell)
+  QPushButton*& Command6 = rows_->Command6;  // opens the position list (over a position cell)
+  QPushButton*& Command2 = rows_->Command2;  // "添加" new row
+  QPushButton*& Command3 = rows_->Command3;  // "删除" delete row
+  QPushButton*& Command4 = rows_->Command4;  // "确定" save row
+  QLineEdit*& Text4 = rows_->Text4;  // cell editor
+  QListWidget*& List1 = rows_->List1;  // position categories
+
+  QFrame*& Picture2 = categories_->Picture2;  // category chooser
+  KeyedTree*& TreeView1 = categories_->TreeView1;
+  QPushButton*& Command9 = categories_->Command9;  // "添加确定"
+  QPushButton*& Command8 = categories_->Command8;  // "取消"
+
+  QFrame*& Picture1 = rows_->Picture1;  // department chooser
+  KeyedTree*& TreeView2 = rows_->TreeView2;
+  QPushButton*& Command5 = rows_->Command5;  // "选择确定"
+  QPushButton*& Command7 = rows_->Command7;  // "取消"
 
   // ---- Window state (read only) ----
   using RuleEntry = rules::ui::RuleEntry;
@@ -112,15 +122,6 @@ class frm工号规则设置 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  session::Session& session_;
-  void takeControls();
   void connectPanels();
   void loadWindow();
-
-  // The three panels: the rules (top left), their categories (bottom left), the layout and the
-  // specific rows (right). They know nothing of each other: the window passes on what one of them
-  // tells to the others.
-  rules::ui::RuleListPanel* rules_ = nullptr;
-  rules::ui::RuleCategoriesPanel* categories_ = nullptr;
-  rules::ui::RuleRowsPanel* rows_ = nullptr;
 };

@@ -354,7 +354,7 @@ void frm员工Kestrune::previewRenumber() {
   std::optional<single::AutoNumbering> automatic;
   if (Check1->isChecked()) automatic = single::AutoNumbering{numberPrefix_, nextSerial_, serialPattern_, ruleRowId_};
   const QString oldNumber = Label1[4]->property("Tag").toString();
-  const preview::ScriptHeader origin = scriptOrigin ? scriptOrigin() : session_.scriptHeader();
+  const preview::ScriptHeader origin = scriptOrigin ? *scriptOrigin : session_.scriptHeader();
   single::RenumberPreview p;
   if (!drive::guarded(this, [&] {
         const WaitCursor wait;  // back before a database error is shown

@@ -57,7 +57,7 @@ class frm员工Kestrune : public QWidget {
   // The window's signals (a computed preview: previewReady).
   SingleWindowEvents* events = new SingleWindowEvents(this);
   // Where the script is made, for its header (server, database, login); unset: the session's.
-  std::function<preview::ScriptHeader()> scriptOrigin;
+  std::optional<preview::ScriptHeader> scriptOrigin;
 
   // Composition state (set by ticking Check1, read by the renumber).
   qint16 ruleCode() const { return ruleCode_; }

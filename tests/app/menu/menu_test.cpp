@@ -17,15 +17,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records what the menu's buttons open.
-struct Opened {
-  QStringList calls;
-  void wire(frm协调& m) {
-    m.openSingle = [this] { calls << u"single"_s; };
-    m.openBatch = [this] { calls << u"batch"_s; };
-    m.openRules = [this] { calls << u"rules"_s; };
-  }
-};
+// Which of the windows the menu's buttons open are open.
+QStringList opened() {
+  QStringList open;
+  if (widgets::shared_window::exists<frm员工Kestrune>()) open << u"single"_s;
+  if (widgets::shared_window::exists<frm员工工号统一修改>()) open << u"batch"_s;
+  if (widgets::shared_window::exists<frm工号规则设置>()) open << u"rules"_s;
+  return open;
+}
 
 // Replaces the terminator for one test.
 struct TerminateSpy {
@@ -60,30 +59,28 @@ TEST(Menu, FourEqualButtonsInOneColumnWithTheirCaptionsAndTabOrder) {
 TEST(Menu, BatchButtonIsDisabledAndDoesNothingUntilEnabled) {
   Harness h;
   frm协调& m = h.open<frm协调>();
-  Opened opened;
-  opened.wire(m);
   EXPECT_FALSE(m.Command4->isEnabled());
   EXPECT_TRUE(m.Command1->isEnabled() && m.Command2->isEnabled() && m.Command3->isEnabled());
   m.Command4->click();
-  EXPECT_TRUE(opened.calls.isEmpty());
+  EXPECT_TRUE(opened().isEmpty());
   m.enableBatch(true);
   m.Command4->click();
-  EXPECT_EQ(opened.calls, QStringList{u"batch"_s});
+  EXPECT_EQ(opened(), QStringList{u"batch"_s});
+  widgets::shared_window::instance<frm员工工号统一修改>().close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   m.enableBatch(false);
   m.Command4->click();
-  EXPECT_EQ(opened.calls, QStringList{u"batch"_s});
+  EXPECT_TRUE(opened().isEmpty());
 }
 
 TEST(Menu, ButtonsOpenTheirWindows) {
   Harness h;
   frm协调& m = h.open<frm协调>();
-  Opened opened;
-  opened.wire(m);
   TerminateSpy spy;
   m.Command1->click();
+  EXPECT_EQ(opened(), QStringList{u"single"_s});
   m.Command2->click();
-  m.Command1->click();
-  EXPECT_EQ(opened.calls, (QStringList{u"single"_s, u"rules"_s, u"single"_s}));
+  EXPECT_EQ(opened(), (QStringList{u"single"_s, u"rules"_s}));
   EXPECT_TRUE(spy.codes.isEmpty());
 }
 
@@ -116,12 +113,10 @@ TEST(Menu, ButtonsShowOneSharedInstanceOfEachWorkingWindow) {
 TEST(Menu, ExitEndsTheProgramAtOnceWithoutAskingOpenWindows) {
   Harness h;
   frm协调& m = h.open<frm协调>();
-  Opened opened;
-  opened.wire(m);
   TerminateSpy spy;
   m.Command3->click();
   EXPECT_EQ(spy.codes, QList<int>{0});
-  EXPECT_TRUE(opened.calls.isEmpty());
+  EXPECT_TRUE(opened().isEmpty());
   EXPECT_TRUE(h.messages().isEmpty());
 }
 
