@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
   for (db::Recordset rs = database.open(QStringLiteral("SELECT 工号 FROM 员工档案 ORDER BY ID"));
        !rs.eof() && rows.size() < 12; rs.moveNext())
     rows.push_back({rs.text(QStringLiteral("工号")), QStringLiteral("8") + rs.text(QStringLiteral("工号"))});
+  // The demo's register of outside staff, a table the tool does not know, holds some of the old
+  // numbers: the preview names it and offers to add it to the renumber.
   const batch::ApplyPreview p =
       batch::previewApply(session, rows, {QStringLiteral("demo"), QString(), QString(), {}, {}});
   if (p.status != batch::ApplyPreview::Status::Ready) {
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   frm影响预览 many;
+  many.addTo = &session;
   many.resize(760, 600);
   many.显示(p.caption, p.impact, p.script, p.fileName);
   many.show();
